@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Time and memory of the vorn binary against hostile replies of the test hub.
+"""Time and memory of the vorn binary against hostile answers of the test hub.
 
     python3 bench/hostile_replies.py [VORN_BINARY] [CASE...]
 
@@ -53,6 +53,19 @@ CASES = {
     # A 60 MiB Xml text (shown on the console, as the reply says Success false).
     "xml-text-60MiB": repeat(ENV_OPEN + RESULT_OPEN + "<Xml>", "x", 60 * MIB,
                              "</Xml>" + RESULT_CLOSE),
+    # One byte every two seconds.
+    "trickle": {"preset": "accepted", "drip": 2.0},
+    "conflicting-lengths": {"raw": "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n"
+                                   "Content-Length: 4\r\nContent-Length: 5\r\n\r\n<a/>"},
+    "escape-in-reason": {"raw": "HTTP/1.1 404 \x1b[2K\rInvio effettuato correttamente\r\n"
+                                "Content-Type: text/html\r\nContent-Length: 0\r\n\r\n"},
+    "blank-envelope": {"status": 200, "headers": {"Content-Type": "text/xml"},
+                       "body": '<s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/">'
+                               ' \r\n </s:Envelope>'},
+    "password-in-url": ("notfound", {}, "http://utente:segreta@127.0.0.1:%d/Service.svc"),
+    "untrusted-issuer": ("accepted", {"tls": True}, "https://127.0.0.1:%d/Service.svc"),
+    "expired-certificate": ("accepted", {"tls_expired": True}, "https://127.0.0.1:%d/Service.svc"),
+    "wrong-host-name": ("accepted", {"tls_wrong_host": True}, "https://127.0.0.1:%d/Service.svc"),
     # 49,990 error texts (two nodes each), each printed.
     "errors-49990": repeat(ENV_OPEN + RESULT_OPEN + "<Errors>", "<string>E{n}</string>", 49990,
                             "</Errors>" + RESULT_CLOSE),
@@ -60,7 +73,7 @@ CASES = {
 
 
 def reply_size(case):
-    if isinstance(case, str):
+    if not isinstance(case, dict) or "body_repeat" not in case:
         return 1000
     r = case["body_repeat"]
     unit = r["unit"].replace("{n}", "99999")
@@ -68,18 +81,25 @@ def reply_size(case):
 
 
 def measure(vorn, name, case):
-    with run_hub(script=[case]) as hub, tempfile.TemporaryDirectory() as d:
+    # A case is a reply, or (reply, hub options, URL format); a TLS hub's CA
+    # is trusted except for the untrusted-issuer case.
+    hub_options, url_format = {}, "http://127.0.0.1:%d/Service.svc"
+    if isinstance(case, tuple):
+        case, hub_options, url_format = case
+    with run_hub(script=[case], **hub_options) as hub, tempfile.TemporaryDirectory() as d:
         out = os.path.join(d, "out")
         timing = os.path.join(d, "time")
-        env = dict(os.environ, VORN_URL="http://127.0.0.1:%d/Service.svc" % hub.port,
-                   LC_ALL="C.UTF-8")
+        env = {k: v for k, v in os.environ.items() if k not in ("SSL_CERT_FILE", "SSL_CERT_DIR")}
+        env.update(VORN_URL=url_format % hub.port, LC_ALL="C.UTF-8")
+        if hub.ca and name != "untrusted-issuer":
+            env["SSL_CERT_FILE"] = hub.ca
         with open(out, "wb") as f:
             status = subprocess.call(["/usr/bin/time", "-v", "-o", timing, vorn, "u", "p",
                                       EXAMPLE], stdout=f, env=env, timeout=600)
         with open(timing) as f:
             t = f.read()
         with open(out, "rb") as f:
-            first = f.readline().rstrip(b"\r\n").decode("utf-8", "replace")
+            first = repr(f.readline().rstrip(b"\r\n").decode("utf-8", "replace"))
             lines = 1 + sum(1 for _ in f)
     cpu = float(re.search(r"User time \(seconds\): ([\d.]+)", t).group(1)) + \
         float(re.search(r"System time \(seconds\): ([\d.]+)", t).group(1))
@@ -87,7 +107,7 @@ def measure(vorn, name, case):
     wall = re.search(r"Elapsed \(wall clock\) time \(h:mm:ss or m:ss\): ([\d:.]+)", t).group(1)
     size = reply_size(case)
     goal = 4 * size + 32 * MIB
-    print("%-22s status %d, %d line(s): %s" % (name, status, lines, first[:100]))
+    print("%-22s status %d, %d line(s): %s" % (name, status, lines, first[:160]))
     print("%-22s reply %.1f MiB, elapsed %s, CPU %.2f s, peak %.1f MiB (goal: CPU 2 s, "
           "memory %.1f MiB)" % ("", size / MIB, wall, cpu, rss / MIB, goal / MIB))
 
