@@ -11,6 +11,7 @@ import xml.etree.ElementTree as ET
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "hub"))
 from hubctl import records, run_hub  # noqa: E402
+from hub import ACCEPTED_BODY as PRESET_ACCEPTED_BODY  # noqa: E402
 
 VORN = os.environ.get("VORN_BIN", os.path.join(HERE, "..", "..", "build", "cli", "vorn"))
 REPO = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -204,6 +205,132 @@ class LocalErrors(unittest.TestCase):
         self.assertTrue(r.stderr.startswith(b"Exception EInOutError in module vorn at "),
                         r.stderr)
         self.assertIn(b"\r\nI/O error 32.\r\n", r.stderr)
+
+
+REPLACEMENT = "\ufffd"
+ENVELOPE = '<s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/">'
+
+
+def xml_reply(body, status=200, reason="OK"):
+    return {"status": status, "reason": reason, "headers": {"Content-Type": "text/xml"},
+            "body": body}
+
+
+def raw_reply(head_lines, body):
+    return {"raw": "\r\n".join(head_lines) + "\r\n\r\n" + body}
+
+
+class HostileServers(unittest.TestCase):
+    """A server that vorn does not control: every answer ends in one line and
+    an exit status, in bounded time, and shows nothing unsafe or secret."""
+
+    def submit(self, reply, url_format="http://127.0.0.1:%d/Service.svc", **hub_options):
+        with run_hub(script=[reply], **hub_options) as hub:
+            url = url_format % hub.port
+            result = run_vorn(url, "utente", "segreta", EXAMPLE)
+            return result, url, records(hub.record_dir)
+
+    def assert_one_line(self, result, line, status=1):
+        self.assertEqual(result.stdout.decode("utf-8"), line + "\r\n")
+        self.assertEqual(result.returncode, status)
+
+    def platform_line(self, text, url):
+        return "ESOAPHTTPException: %s - URL:%s - SOAPAction:%s" % (text, url, ACTION)
+
+    def test_trickling_reply_is_cut_off(self):
+        # One byte every two seconds: the average rate is far below the
+        # minimum once the grace period is over.
+        result, url, _ = self.submit({"preset": "accepted", "drip": 2.0})
+        self.assert_one_line(result, self.platform_line(
+            "Timeout was reached (the reply came in at less than 1024 bytes per second)", url))
+
+    def test_costly_replies_are_refused_before_parsing(self):
+        head = ENVELOPE + "<s:Body><R><InviaDocumentoRawResult>"
+        tail = "</InviaDocumentoRawResult></R></s:Body></s:Envelope>"
+        cases = [
+            ("60 MiB of empty elements", "<a/>", 60 * 1024 * 1024 // 4,
+             "Reply refused: more than 100000 nodes"),
+            ("100,000 attributes", ' a{n}=""', 100000,
+             "Reply refused: more than 256 attributes on one element"),
+        ]
+        for name, unit, count, message in cases:
+            with self.subTest(name):
+                if unit.startswith(" "):
+                    repeat = {"head": head + "<x", "unit": unit, "count": count,
+                              "tail": "/>" + tail}
+                else:
+                    repeat = {"head": head, "unit": unit, "count": count, "tail": tail}
+                reply = {"status": 200, "headers": {"Content-Type": "text/xml"},
+                         "body_repeat": repeat}
+                result, _, _ = self.submit(reply)
+                self.assert_one_line(result, "ESOAPDomConvertError: " + message)
+
+    def test_server_text_cannot_control_the_terminal(self):
+        fake = "\x1b[2K\rInvio effettuato correttamente"
+        shown = REPLACEMENT + "[2K" + REPLACEMENT + "Invio effettuato correttamente"
+        c1 = "\u009b2J"  # CSI as a C1 control, which XML allows
+        result, url, _ = self.submit(
+            raw_reply(["HTTP/1.1 404 " + fake, "Content-Type: text/html", "Content-Length: 0"],
+                      ""))
+        self.assert_one_line(result, "ESOAPHTTPException: %s (404) - '%s'" % (shown, url))
+
+        fault = (ENVELOPE + "<s:Body><s:Fault><faultcode>s:Client</faultcode><faultstring>" + c1 +
+                 "Invio effettuato correttamente</faultstring></s:Fault></s:Body></s:Envelope>")
+        result, _, _ = self.submit(xml_reply(fault, 500, "Internal Server Error"))
+        self.assert_one_line(result, "ERemotableException: " + REPLACEMENT +
+                             "2JInvio effettuato correttamente")
+
+        rejected = ENVELOPE + (
+            "<s:Body><R><InviaDocumentoRawResult><Success>false</Success>"
+            "<Xml>" + c1 + "x</Xml><Errors><string>a" + c1 + "</string></Errors>"
+            "</InviaDocumentoRawResult></R></s:Body></s:Envelope>")
+        result, _, _ = self.submit(xml_reply(rejected))
+        self.assertEqual(result.stdout.decode("utf-8"),
+                         "Errore durante l'invio\r\n%s2Jx\r\n0 = a%s2J\r\n"
+                         % (REPLACEMENT, REPLACEMENT))
+        self.assertEqual(result.returncode, 3)
+
+        # The quoted line of a parse error.
+        result, _, _ = self.submit(xml_reply(ENVELOPE + "\n\x1b]0;pwned\x07</s:Envelope>"))
+        out = result.stdout.decode("utf-8")
+        self.assertTrue(out.startswith("EDOMParseError: "), out)
+        self.assertIn(REPLACEMENT + "]0;pwned" + REPLACEMENT, out)
+        self.assertFalse(any(ord(ch) < 32 and ch not in "\r\n" for ch in out), repr(out))
+        self.assertEqual(result.returncode, 1)
+
+    def test_password_in_the_address_is_masked(self):
+        url_format = "http://utente:segreta@127.0.0.1:%d/Service.svc"
+        for reply in ["notfound", "drop"]:
+            with self.subTest(reply):
+                result, url, recs = self.submit(reply, url_format)
+                masked = url.replace(":segreta@", ":***@")
+                self.assertIn(masked.encode(), result.stdout)
+                self.assertNotIn(b"segreta", result.stdout + result.stderr)
+                self.assertEqual(result.stdout.count(b"\r\n"), 1)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(len(recs), 1)
+
+    def test_conflicting_content_lengths_are_refused(self):
+        body = PRESET_ACCEPTED_BODY
+        result, url, _ = self.submit(raw_reply(
+            ["HTTP/1.1 200 OK", "Content-Type: text/xml",
+             "Content-Length: %d" % len(body), "Content-Length: 5"], body))
+        self.assert_one_line(result, self.platform_line(
+            "Conflicting Content-Length headers in the reply", url))
+
+    def test_expired_certificate_stops_before_any_request(self):
+        with run_hub(tls_expired=True) as hub:
+            url = "https://127.0.0.1:%d/Service.svc" % hub.port
+            result = run_vorn(url, "u", "p", EXAMPLE, env_extra={"SSL_CERT_FILE": hub.ca})
+            self.assertTrue(result.stdout.startswith(b"ESOAPHTTPException: "), result.stdout)
+            self.assertIn(b"expired", result.stdout)
+            self.assertEqual(result.stdout.count(b"\r\n"), 1)
+            self.assertEqual(result.returncode, 1)
+            self.assertEqual(records(hub.record_dir), [])
+
+    def test_envelope_of_blanks_is_invalid(self):
+        result, _, _ = self.submit(xml_reply(ENVELOPE + " \r\n\t </s:Envelope>"))
+        self.assert_one_line(result, "ESOAPDomConvertError: Invalid SOAP request")
 
 
 if __name__ == "__main__":

@@ -358,21 +358,23 @@ TEST(HttpReqRespTest, RefusedConnectionFailsWithCannotConnect) {
 TEST(HttpReqRespTest, ServerCertificateIsVerifiedUnlessIgnored) {
   struct Case {
     const char* name;
-    bool wrong_host;
+    HubOptions hub;
     bool trust_hub_ca;  // SSL_CERT_FILE names the hub's CA
     bool ignore_invalid;
-    bool succeeds;
+    int status;  // 0: the call succeeds
   };
   const std::vector<Case> cases = {
-      {"unknown issuer", false, false, false, false},
-      {"unknown issuer, ignored", false, false, true, true},
-      {"trusted issuer", false, true, false, true},
-      {"wrong host name", true, true, false, false},
-      {"wrong host name, ignored", true, false, true, true},
+      {"unknown issuer", {.tls = true, .script = ""}, false, false, 12045},
+      {"unknown issuer, ignored", {.tls = true, .script = ""}, false, true, 0},
+      {"trusted issuer", {.tls = true, .script = ""}, true, false, 0},
+      {"wrong host name", {.wrong_host = true, .script = ""}, true, false, 12038},
+      {"wrong host name, ignored", {.wrong_host = true, .script = ""}, false, true, 0},
+      {"expired", {.expired = true, .script = ""}, true, false, 12037},
+      {"expired, ignored", {.expired = true, .script = ""}, true, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestHub hub({.tls = true, .wrong_host = c.wrong_host, .script = ""});
+    TestHub hub(c.hub);
     ScopedEnv dir("SSL_CERT_DIR", std::nullopt);
     ScopedEnv file("SSL_CERT_FILE",
                    c.trust_hub_ca ? std::optional<std::string>(hub.CaFile()) : std::nullopt);
@@ -381,12 +383,12 @@ TEST(HttpReqRespTest, ServerCertificateIsVerifiedUnlessIgnored) {
     if (c.ignore_invalid) node.InvokeOptions.Add(TSOAPInvokeOption::soIgnoreInvalidCerts);
     std::string reply;
     std::optional<ESOAPHTTPException> e = Failure(node, "<x/>", reply);
-    if (c.succeeds) {
+    if (c.status == 0) {
       EXPECT_FALSE(e) << e->Message();
       EXPECT_EQ(hub.RequestCount(), 1);
     } else {
       ASSERT_TRUE(e);
-      EXPECT_EQ(e->StatusCode(), 12175) << e->Message();
+      EXPECT_EQ(e->StatusCode(), c.status) << e->Message();
       EXPECT_EQ(hub.RequestCount(), 0);  // refused before the request went out
     }
   }
@@ -415,6 +417,87 @@ TEST(HttpReqRespTest, StalledReplyTimesOut) {
   std::optional<ESOAPHTTPException> e = Failure(node, "<x/>", reply);
   ASSERT_TRUE(e);
   EXPECT_EQ(e->StatusCode(), 12002) << e->Message();
+}
+
+// A server that trickles its reply is cut off by the bounds on the whole
+// exchange, reported like the other time-outs.
+TEST(HttpReqRespTest, TricklingReplyBreaksTheExchangeBounds) {
+  struct Case {
+    const char* name;
+    int32_t total;  // TotalTimeout
+    int32_t rate;   // MinTransferRate
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"rate", 0, 0, "the reply came in at less than 1024 bytes per second"},
+      {"total", 1500, -1, "the exchange lasted more than 1500 ms"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestHub hub({.script = R"([{"preset": "accepted", "drip": 0.05}])"});
+    THTTPReqResp node;
+    node.SetURL(hub.Url());
+    node.TotalTimeout = c.total;
+    node.MinTransferRate = c.rate;
+    node.MinRateGracePeriod = 1000;
+    // The whole reply would take about 40 s to arrive, and then succeed.
+    std::string reply;
+    std::optional<ESOAPHTTPException> e = Failure(node, "<x/>", reply);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->Message(),
+              "Timeout was reached (" + c.reason + ")" + PlatformSuffix(hub.Url(), "\"\""));
+    EXPECT_EQ(e->StatusCode(), 12002);
+  }
+}
+
+TEST(HttpReqRespTest, ConflictingContentLengthsAreRefused) {
+  const std::string body = "<x/>";
+  auto reply_with = [&](const std::string& lengths) {
+    return R"({"raw": "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n)" + lengths + R"(\r\n)" +
+           body + R"("})";
+  };
+  TestHub hub({.script = "[" + reply_with(R"(Content-Length: 4\r\nContent-Length: 2\r\n)") + "," +
+                         reply_with(R"(Content-Length: 4, 2\r\n)") + "," +
+                         reply_with(R"(Content-Length: 4\r\nContent-Length: 04\r\n)") + "]"});
+  THTTPReqResp node;
+  node.SetURL(hub.Url());
+  for (int i = 0; i < 2; ++i) {
+    std::string reply;
+    std::optional<ESOAPHTTPException> e = Failure(node, "<x/>", reply);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->Message(), "Conflicting Content-Length headers in the reply" +
+                                PlatformSuffix(hub.Url(), "\"\""));
+    EXPECT_EQ(e->StatusCode(), 12152);
+  }
+  // Lengths that agree are one length.
+  std::string reply;
+  node.Execute("<x/>", reply);
+  EXPECT_EQ(reply, body);
+}
+
+// The password of a URL never appears in a message.
+TEST(HttpReqRespTest, MessagesMaskThePasswordOfTheUrl) {
+  TestHub hub({.script = R"(["notfound", "drop"])"});
+  const std::string url = "http://utente:segreta@127.0.0.1:" + std::to_string(hub.Port()) + "/S";
+  const std::string masked = "http://utente:***@127.0.0.1:" + std::to_string(hub.Port()) + "/S";
+  THTTPReqResp node;
+  node.SetURL(url);
+  EXPECT_EQ(node.URL(), url);
+  std::string reply;
+  std::optional<ESOAPHTTPException> e = Failure(node, "<x/>", reply);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->Message(), "Not Found (404) - '" + masked + "'");
+  e = Failure(node, "<x/>", reply);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->StatusCode(), 12030);
+  EXPECT_NE(e->Message().find(" - URL:" + masked + " - "), std::string::npos) << e->Message();
+  try {
+    node.SetURL("ftp://utente:segreta@host/");
+    ADD_FAILURE() << "an ftp URL was accepted";
+  } catch (const ESOAPHTTPException& invalid) {
+    EXPECT_EQ(invalid.Message(),
+              "Invalid url 'ftp://utente:***@host/' - only supports 'http' and 'https' schemes");
+  }
 }
 
 TEST(HttpReqRespTest, ReplyBodyIsCappedAt64MiB) {
